@@ -33,8 +33,9 @@ TEST_F(StationsTest, StationsAddingRowsAtOnceGetDistinctKeys) {
             try {
                 Database mine(source);
                 for (int i = 0; i < kStations; ++i)
-                    failed += AddStation(mine, "Bench " + std::to_string(p) + "-" + std::to_string(i)).outcome !=
-                              StationChange::Outcome::Done;
+                    failed +=
+                        AddStation(mine, "Bench " + std::to_string(p) + "-" + std::to_string(i)).outcome !=
+                        StationChange::Outcome::Done;
             } catch (...) {
                 failed = 100;
             }
@@ -48,12 +49,14 @@ TEST_F(StationsTest, StationsAddingRowsAtOnceGetDistinctKeys) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a station failed to add its rows";
     }
     EXPECT_EQ(Count("TestStations"), kProcesses * kStations);
-    EXPECT_EQ(Scalar("SELECT count(*) FROM (SELECT DISTINCT TestStationID FROM TestStations) AS k").AsInteger(),
-              kProcesses * kStations);
+    EXPECT_EQ(
+        Scalar("SELECT count(*) FROM (SELECT DISTINCT TestStationID FROM TestStations) AS k").AsInteger(),
+        kProcesses * kStations);
 }
 
 TEST(ServerConnection, MessagesNameServerAndDatabaseButNeverThePassword) {
-    std::string message = ErrorOf([] { Database("postgresql://tester:secret@127.0.0.1:1/benches?password=other"); });
+    std::string message =
+        ErrorOf([] { Database("postgresql://tester:secret@127.0.0.1:1/benches?password=other"); });
     EXPECT_NE(message.find("'benches'"), std::string::npos) << message;
     EXPECT_NE(message.find("127.0.0.1:1"), std::string::npos) << message;
     EXPECT_EQ(message.find("secret"), std::string::npos) << message;
